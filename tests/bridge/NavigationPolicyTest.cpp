@@ -31,20 +31,15 @@ TEST(LinkToOpen, VendorHostAndSubdomainsAreHandedOverUnchanged) {
 }
 
 TEST(LinkToOpen, RefusesOtherHostsTricksSchemesAndMissingHosts) {
+    // Lookalike hosts and addresses a browser would read differently are the URL parser's and
+    // host check's tables; here one of each reaches the link rule.
     for (const char* url : {
-             "https://evil.example/", "https://evilbrenlow.example/",
-             "https://brenlow.example.evil.example/", "https://brenlow.example@evil.example/",
-             "https://brenlow.example:443@evil.example/", "https://[::1]/brenlow.example",
-             "https://evil.example/?brenlow.example", "https://evil.example/#.brenlow.example",
-             // read by browsers as host evil.example: "\" as "/", tabs stripped, slashes skipped
-             "https://evil.example\\@brenlow.example/", "https://evil.example\\.brenlow.example/",
-             "https://evil.exa\tmple/.brenlow.example", " https://brenlow.example/",
-             "https:evil.example", "https:/evil.example/", "https:///evil.example/",
-             "https://a@evil.example@brenlow.example/", "https://br\xc3\xa9nlow.example/",
-             "mailto:help@brenlow.example", "javascript://brenlow.example/%0aalert(1)",
-             "file://brenlow.example/etc/passwd", "ftp://brenlow.example/",
-             "suite://brenlow.example/", "https://", "https://:443/", "https://user@/",
-             "brenlow.example", "//brenlow.example/", ""})
+             "https://evilbrenlow.example/", "https://brenlow.example@evil.example/",
+             "https://evil.example/?brenlow.example", "https://evil.example\\@brenlow.example/",
+             "https:evil.example", "mailto:help@brenlow.example",
+             "javascript://brenlow.example/%0aalert(1)", "file://brenlow.example/etc/passwd",
+             "ftp://brenlow.example/", "suite://brenlow.example/", "https://", "https://user@/",
+             "//brenlow.example/", ""})
         EXPECT_FALSE(linkToOpen(url, kVendor)) << url;
 }
 
