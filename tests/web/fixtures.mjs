@@ -1,4 +1,5 @@
-// Catalog documents for the page tests: one valid product, changed per case.
+// Catalog documents for the page tests, and the page's app on a fake native side.
+import { createApp } from '../../web/js/app.js';
 
 export const HEX = 'ab'.repeat(32);
 
@@ -19,3 +20,19 @@ export function product(overrides = {}) {
 }
 
 export const doc = (products, extra = {}) => JSON.stringify({ version: 1, products, ...extra });
+
+export const INIT = {
+  type: 'init', platform: 'linux', version: '1.0.0', demo: false, settings: null,
+  osLang: 'en', osDark: false, reduceMotion: false,
+};
+
+// The app connected to a window, past `init` (none: not yet), with what it posts recorded.
+export function startApp({ init = INIT, ...options } = {}) {
+  const posts = [];
+  const win = {};
+  const app = createApp({ post: (m) => { posts.push(m); }, ...options });
+  app.connect(win);
+  if (init) win.Suite.receive(structuredClone(init));
+  posts.length = 0;
+  return { app, posts, win, receive: (event) => win.Suite.receive(event) };
+}
