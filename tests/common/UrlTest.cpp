@@ -30,6 +30,7 @@ TEST(UrlParse, SplitsComponentsLowerCasingSchemeAndHostOnly) {
         {"https://brenlow.example@evil.example/", "https|brenlow.example|evil.example||/|||A"},
         {"http://[2001:DB8::1]:80/", "http||[2001:db8::1]|80|/|||A"},
         {"http://127.0.0.1:8080/", "http||127.0.0.1|8080|/|||A"},
+        {"https://brenlow.example:0065535/", "https||brenlow.example|0065535|/|||A"},
         {"x-y.z+1://u-._~!$&'()*+,;=:%41@h-._~!$&'()*+,;=%41:1/p-._~!$&'()*+,;=:@%41/?q/?:@#f/?:@",
          "x-y.z+1|u-._~!$&'()*+,;=:%41|h-._~!$&'()*+,;=%41|1|/p-._~!$&'()*+,;=:@%41/|q/?:@|f/?:@|A"},
     };
@@ -53,6 +54,7 @@ TEST(UrlParse, RefusesBadIpLiteralsStructureAndCharactersOutsideRfc3986) {
         "", "brenlow.example/path", "//brenlow.example/path", ":x", "1http://brenlow.example/",
         "ht_tp://brenlow.example/", "https://a@b@brenlow.example/",
         "https://brenlow.example:80:80/", "https://brenlow.example:8x/",
+        "https://brenlow.example:65536/", "https://brenlow.example:000099999999999999999/",
         "https://brenlow.example/%", "https://brenlow.example/%4", "https://brenlow.example/%zz",
         "https://bren%2low.example/", "https://brenlow.example/#a#b",
         "https://brenlow.example/[x]", "https://brenlow.example/?[x]"};
@@ -79,7 +81,10 @@ TEST(UrlHostIsWithin, HostAndSubdomainsButNoLookalikes) {
                               {"brenlow.exampl", "brenlow.example"},
                               {".brenlow.example", "brenlow.example"},
                               {"example", "brenlow.example"}, {"", "brenlow.example"},
-                              {"brenlow.example", ""}, {"", ""}})
+                              {"brenlow.example", ""}, {"", ""},
+                              // RFC 3986 lets these stand in a host; curl refuses them.
+                              {"e~v$il.brenlow.example", "brenlow.example"},
+                              {"%65vil.brenlow.example", "brenlow.example"}})
         EXPECT_FALSE(hostIsWithin(host, base)) << host << " in " << base;
 }
 
