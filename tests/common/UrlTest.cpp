@@ -20,7 +20,8 @@ TEST(UrlParse, SplitsComponentsLowerCasingSchemeAndHostOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://user:pw@Downloads.Brenlow.Example:8443/a/b%20c.pkg?x=1&y=2#top",
          "https|user:pw|downloads.brenlow.example|8443|/a/b%20c.pkg|x=1&y=2|top|A"},
-        {"HTTPS://BRENLOW.EXAMPLE/Path/File.PKG?Q=A#F", "https||brenlow.example||/Path/File.PKG|Q=A|F|A"},
+        {"HTTPS://BRENLOW.EXAMPLE/Path/File.PKG?Q=A#F",
+         "https||brenlow.example||/Path/File.PKG|Q=A|F|A"},
         {"suite://app", "suite||app|||||A"},
         {"http://brenlow.example:/x", "http||brenlow.example||/x|||A"},
         {"mailto:someone@brenlow.example", "mailto||||someone@brenlow.example|||-"},
@@ -32,7 +33,8 @@ TEST(UrlParse, SplitsComponentsLowerCasingSchemeAndHostOnly) {
         {"http://127.0.0.1:8080/", "http||127.0.0.1|8080|/|||A"},
         {"https://brenlow.example:0065535/", "https||brenlow.example|0065535|/|||A"},
         {"x-y.z+1://u-._~!$&'()*+,;=:%41@h-._~!$&'()*+,;=%41:1/p-._~!$&'()*+,;=:@%41/?q/?:@#f/?:@",
-         "x-y.z+1|u-._~!$&'()*+,;=:%41|h-._~!$&'()*+,;=%41|1|/p-._~!$&'()*+,;=:@%41/|q/?:@|f/?:@|A"},
+         "x-y.z+1|u-._~!$&'()*+,;=:%41|h-._~!$&'()*+,;=%41|1|/p-._~!$&'()*+,;=:@%41/|q/?:@|f/"
+         "?:@|A"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parts(text), expected) << text;
     for (const char* ip : {"http://[::1]/", "http://[::]/", "http://[1:2:3:4:5:6:7:8]/",
@@ -50,14 +52,14 @@ TEST(UrlParse, RefusesBadIpLiteralsStructureAndCharactersOutsideRfc3986) {
         "https://evil.exa\nmple.brenlow.example/", std::string("https://brenlow.example/\0", 25),
         "https://br\xc3\xa9nlow.example/", "https://brenlow.example/{x}",
         "https://brenlow.example/a|b", "https://brenlow.example/\"q\"",
-        "https://brenlow.example/<x>", "https://brenlow.example/^`",
-        "", "brenlow.example/path", "//brenlow.example/path", ":x", "1http://brenlow.example/",
-        "ht_tp://brenlow.example/", "https://a@b@brenlow.example/",
-        "https://brenlow.example:80:80/", "https://brenlow.example:8x/",
-        "https://brenlow.example:65536/", "https://brenlow.example:000099999999999999999/",
-        "https://brenlow.example/%", "https://brenlow.example/%4", "https://brenlow.example/%zz",
-        "https://bren%2low.example/", "https://brenlow.example/#a#b",
-        "https://brenlow.example/[x]", "https://brenlow.example/?[x]"};
+        "https://brenlow.example/<x>", "https://brenlow.example/^`", "", "brenlow.example/path",
+        "//brenlow.example/path", ":x", "1http://brenlow.example/", "ht_tp://brenlow.example/",
+        "https://a@b@brenlow.example/", "https://brenlow.example:80:80/",
+        "https://brenlow.example:8x/", "https://brenlow.example:65536/",
+        "https://brenlow.example:000099999999999999999/", "https://brenlow.example/%",
+        "https://brenlow.example/%4", "https://brenlow.example/%zz", "https://bren%2low.example/",
+        "https://brenlow.example/#a#b", "https://brenlow.example/[x]",
+        "https://brenlow.example/?[x]"};
     for (const auto& text : refused) EXPECT_FALSE(parseUrl(text)) << text;
 }
 
@@ -80,8 +82,10 @@ TEST(UrlHostIsWithin, HostAndSubdomainsButNoLookalikes) {
                               {"brenlow.example.evil.example", "brenlow.example"},
                               {"brenlow.exampl", "brenlow.example"},
                               {".brenlow.example", "brenlow.example"},
-                              {"example", "brenlow.example"}, {"", "brenlow.example"},
-                              {"brenlow.example", ""}, {"", ""},
+                              {"example", "brenlow.example"},
+                              {"", "brenlow.example"},
+                              {"brenlow.example", ""},
+                              {"", ""},
                               // RFC 3986 lets these stand in a host; curl refuses them.
                               {"e~v$il.brenlow.example", "brenlow.example"},
                               {"%65vil.brenlow.example", "brenlow.example"}})
@@ -97,7 +101,8 @@ TEST(UrlLoopback, CanonicalSpellingsOfThisMachineOnly) {
     for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.255.0.9", "[::1]", "::1",
                              "[::ffff:127.0.0.1]", "::FFFF:127.1.2.3"})
         EXPECT_TRUE(suite::isLoopbackHost(host)) << host;
-    for (const char* host : {"", "127.0.1", "127.0.0.256", "127.0.0.1.evil", "128.0.0.1", "0127.0.0.1",
-                             "localhost.evil", "[::2]", "[::1", "::ffff:10.0.0.1", "[[::1]]"})
+    for (const char* host :
+         {"", "127.0.1", "127.0.0.256", "127.0.0.1.evil", "128.0.0.1", "0127.0.0.1",
+          "localhost.evil", "[::2]", "[::1", "::ffff:10.0.0.1", "[[::1]]"})
         EXPECT_FALSE(suite::isLoopbackHost(host)) << host;
 }
