@@ -1,0 +1,83 @@
+#include "app/InterfaceText.h"
+
+namespace suite {
+
+namespace {
+
+constexpr InterfaceText kEnglish{
+    .about = "About TALVEN™ Suite",
+    .checkForUpdates = "Check for Updates",
+    .settings = "Settings…",
+    .hide = "Hide TALVEN™ Suite",
+    .quit = "Quit TALVEN™ Suite",
+    .editMenu = "Edit",
+    .copy = "Copy",
+    .selectAll = "Select All",
+    .viewMenu = "View",
+    .zoomIn = "Zoom In",
+    .zoomOut = "Zoom Out",
+    .actualSize = "Actual Size",
+    .windowMenu = "Window",
+    .minimize = "Minimize",
+    .close = "Close",
+    .credits = "Every TALVEN™ app and PowerPoint add-in, kept up to date in one place.",
+    .missingFiles = "Some of TALVEN™ Suite’s files are missing.\nPlease reinstall TALVEN™ Suite.",
+    .stoppedOften = "TALVEN™ Suite’s window stopped working several times.",
+    .reload = "Reload",
+    .installPrompt = "TALVEN™ Suite wants to install TALVEN apps.",
+    .addFiles = "Add",
+    .usage = "Usage: talven-suite [OPTION]\n"
+             "Keeps every TALVEN app and PowerPoint add-in up to date, from one window.\n"
+             "\n"
+             "  --background   start without showing the window, as at login\n"
+             "  --demo         showcase: nothing is installed, opened, saved or sent\n"
+             "  --help         show this help and end\n"
+             "  --version      show the version and end\n"
+             "\n"
+             "Starting it again while it runs shows its window.\n",
+    .unknownOptionBefore = "talven-suite: unknown option ",
+    .unknownOptionAfter = " (see talven-suite --help)\n",
+};
+
+constexpr InterfaceText kArabic{
+    .about = "حول TALVEN™ Suite",
+    .checkForUpdates = "ابحث عن التحديثات",
+    .settings = "الإعدادات…",
+    .hide = "إخفاء TALVEN™ Suite",
+    .quit = "إنهاء TALVEN™ Suite",
+    .editMenu = "تحرير",
+    .copy = "نسخ",
+    .selectAll = "تحديد الكل",
+    .viewMenu = "عرض",
+    .zoomIn = "تكبير",
+    .zoomOut = "تصغير العرض",
+    .actualSize = "الحجم الفعلي",
+    .windowMenu = "نافذة",
+    .minimize = "تصغير",
+    .close = "إغلاق",
+    .credits = "كل برامج TALVEN™ وإضافات PowerPoint، محدَّثة في مكان واحد.",
+    .missingFiles = "بعض ملفات TALVEN™ Suite مفقودة.\nيُرجى إعادة تثبيت TALVEN™ Suite.",
+    .stoppedOften = "توقفت نافذة TALVEN™ Suite عن العمل عدة مرات.",
+    .reload = "إعادة التحميل",
+    .installPrompt = "يريد TALVEN™ Suite تثبيت تطبيقات TALVEN.",
+    .addFiles = "إضافة",
+    .usage = "الاستخدام: talven-suite [خيار]\n"
+             "يُبقي كل تطبيقات TALVEN وإضافات PowerPoint محدَّثة، في نافذة واحدة.\n"
+             "\n"
+             "  --background   يبدأ دون إظهار نافذته، كما عند تسجيل الدخول\n"
+             "  --demo         عرض توضيحي: لا يُثبَّت شيء ولا يُفتح ولا يُحفظ ولا يُرسَل\n"
+             "  --help         يعرض هذه المساعدة ثم ينتهي\n"
+             "  --version      يعرض رقم الإصدار ثم ينتهي\n"
+             "\n"
+             "تشغيله مرة أخرى وهو يعمل يُظهر نافذته.\n",
+    .unknownOptionBefore = "talven-suite: الخيار ",
+    .unknownOptionAfter = " غير معروف (انظر talven-suite --help)\n",
+};
+
+}  // namespace
+
+const InterfaceText& interfaceText(bool arabic) {
+    return arabic ? kArabic : kEnglish;
+}
+
+}  // namespace suite
